@@ -31,6 +31,7 @@ private slots:
                                               {"https://", "invalid url2: https://"},
                                               {"http:///path", parts},
                                               {"http://192.0.2.7:65536", parts},
+                                              {"http://192.0.2.7:0", parts},
                                               {"http://2001:db8::1/", parts},
                                               {"https://user:secret@192.0.2.7/", parts}, // the password is not logged
                                               {QString("http://192.0.2.7") + QChar(0) + ".evil.example", parts},
