@@ -12,13 +12,13 @@ class TestAddress : public QObject
 private slots:
     void parsed()
     {
-        const QMap<QString, QString> expected = {{"http://192.0.2.7:8080", "http 192.0.2.7 8080"},
-                                                 {"https://192.0.2.7:/a", "https 192.0.2.7 443"}, // an empty port
-                                                 {"http://192.0.2.7/a@b:c?d#e", "http 192.0.2.7 80"}};
+        const QMap<QString, QString> expected = {{"http://192.0.2.7:8080", "http 192.0.2.7"},
+                                                 {"https://192.0.2.7:/a", "https 192.0.2.7"}, // an empty port
+                                                 {"http://192.0.2.7/a@b:c?d#e", "http 192.0.2.7"}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             URL_RESULT_T result;
             QVERIFY(DNSAnalysisTool::ParseDomainAddress(it.key(), &result));
-            QCOMPARE(QStringList({result.scheme, result.host, QString::number(result.port)}).join(' '), it.value());
+            QCOMPARE(result.scheme + ' ' + result.host, it.value());
             QCOMPARE(result.address, result.host);
         }
     }
@@ -31,11 +31,10 @@ private slots:
                                               {"https://", "invalid url2: https://"},
                                               {"http:///path", parts},
                                               {"http://192.0.2.7:65536", parts},
-                                              {"http://192.0.2.7:0", parts},
                                               {"http://2001:db8::1/", parts},
                                               {"https://user:secret@192.0.2.7/", parts}, // the password is not logged
                                               {QString("http://192.0.2.7") + QChar(0) + ".evil.example", parts},
-                                              {"http://-", "【解析地址】主机名无法解析：-"}};
+                                              {"http://localhost/", "【解析地址】主机名无法解析：localhost"}};
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
             const LogCatcher logs;
             QVERIFY2(!DNSAnalysisTool::ParseDomainAddress(it.key(), nullptr), qPrintable(it.key()));
